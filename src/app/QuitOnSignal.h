@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace lumarient {
+
+// Turns SIGINT and SIGTERM into a normal application quit, so the work attached
+// to the application's end runs just as when the user quits from the menu.
+class QuitOnSignal : public QObject {
+    Q_OBJECT
+public:
+    explicit QuitOnSignal(QObject *parent = nullptr);
+    ~QuitOnSignal() override;
+
+private:
+    QSocketNotifier *notifier_ = nullptr;
+};
+
+} // namespace lumarient
